@@ -12,6 +12,8 @@
 #include <QNetworkDatagram>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QtTest>
@@ -29,6 +31,7 @@ class CliTest : public QObject {
     Q_OBJECT
     QTemporaryDir m_home;  // the child's home and XDG folders: nothing may be written there
     QByteArray m_seen;     // everything the children printed, and their argument lists
+    QHash<QString, QString> m_env;  // set in the children's environment too
 
     // Standard input is a pipe, not a terminal: nothing is asked for.
     Run run(const QStringList& arguments, const QString& password = QString(), const std::function<void()>& meanwhile = {})
@@ -41,6 +44,8 @@ class CliTest : public QObject {
         env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
         if (!password.isEmpty())
             env.insert(QStringLiteral("TELMORAX_PASSWORD"), password);
+        for (auto it = m_env.cbegin(); it != m_env.cend(); ++it)
+            env.insert(it.key(), it.value());
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/telmorax"), arguments);
@@ -62,7 +67,7 @@ private slots:
     {
         const Run help = run({QStringLiteral("--help")});
         QCOMPARE(help.status, 0);
-        for (const char* option : {"--send <COMMAND>", "--group <NAME>", "--all", "--list", "--wait", "--password-file", "--log", "--color", "HOST[:PORT]"})
+        for (const char* option : {"--send <COMMAND>", "--group <NAME>", "--all", "--list", "--wait", "--password-file", "--log", "--color", "--database <URL>", "HOST[:PORT]"})
             QVERIFY2(help.out.contains(QLatin1String(option)), option);
         QVERIFY(help.out.contains(QStringLiteral("4 no answer; a command with an effect may have run")) && help.out.contains(QStringLiteral("6 an answer came incomplete")));
         const Run version = run({QStringLiteral("--version")});
@@ -79,7 +84,9 @@ private slots:
             {QStringLiteral("--list"), QStringLiteral("--all")},
             // --window names one of two windows, and only where there is a window.
             {QStringLiteral("--window"), QStringLiteral("bans")},
-            {QStringLiteral("--window"), QStringLiteral("servers"), QStringLiteral("--send"), QStringLiteral("x"), QStringLiteral("localhost")}};
+            {QStringLiteral("--window"), QStringLiteral("servers"), QStringLiteral("--send"), QStringLiteral("x"), QStringLiteral("localhost")},
+            // A team database's URL that does not read: said before anything opens.
+            {QStringLiteral("--database"), QStringLiteral("postgresql://alice@127.0.0.1:99999/team"), QStringLiteral("--lookup"), QStringLiteral("x")}};
         for (const QStringList& arguments : wrong) {
             const Run r = run(arguments);
             QCOMPARE(r.status, 2);
@@ -188,6 +195,51 @@ private slots:
     }
 
     // More commands than the server takes at once: paced by its request limit, none lost.
+    // Where the memory lives: --database over TELMORAX_DATABASE over the setting, "local" for
+    // the file. Each team database here refuses the connection: said, with status 2.
+    void chosenDatabase()
+    {
+        auto refusing = [] {
+            QTcpServer s;
+            s.listen(QHostAddress::LocalHost);
+            return s.serverPort();
+        };
+        const int option = refusing(), variable = refusing(), setting = refusing();
+        auto url = [](int port) { return QStringLiteral("postgresql://alice@127.0.0.1:%1/team").arg(port); };
+        {
+            QSettings file(m_home.filePath(QStringLiteral("config/Quillhaven/Quillhaven.ini")), QSettings::IniFormat);
+            file.setValue(QStringLiteral("telmorax/Settings/TeamDatabase"), url(setting));
+        }
+        const QStringList lookup = {QStringLiteral("--lookup"), QStringLiteral("Sarge")};
+        auto refusedAt = [&](const QStringList& arguments, int port) {
+            const Run r = run(arguments);
+            const QString said = QStringLiteral("The team database alice@127.0.0.1:%1/team cannot be reached (").arg(port);
+            return r.status == 2 && r.err.contains(said) && r.err.contains(QStringLiteral("refused")) && r.out.isEmpty() ? QString() : r.err;
+        };
+        QCOMPARE(refusedAt(lookup, setting), QString());
+        m_env.insert(QStringLiteral("TELMORAX_DATABASE"), QString());  // empty: as if not set
+        QCOMPARE(refusedAt({QStringLiteral("--journal")}, setting), QString());
+        m_env.insert(QStringLiteral("TELMORAX_DATABASE"), url(variable));
+        QCOMPARE(refusedAt(lookup, variable), QString());
+        QCOMPARE(refusedAt(QStringList{QStringLiteral("--journal"), QStringLiteral("--database"), url(option)}, option), QString());
+        // The local file, whatever the others say.
+        for (const QStringList& local : {lookup + QStringList{QStringLiteral("--database"), QStringLiteral("local")},
+                 lookup + QStringList{QStringLiteral("--database=")}}) {
+            const Run r = run(local);
+            QVERIFY2(r.status == 0 && r.out.startsWith(QStringLiteral("name\t")), qPrintable(r.err));
+        }
+        m_env.insert(QStringLiteral("TELMORAX_DATABASE"), QStringLiteral("local"));
+        QCOMPARE(run(lookup).status, 0);
+        // A URL with a password in the variable: refused, the password repeated nowhere.
+        m_env.insert(QStringLiteral("TELMORAX_DATABASE"), QStringLiteral("postgresql://alice:db-secret-7@127.0.0.1/team"));
+        const Run withPassword = run(lookup);
+        QCOMPARE(withPassword.status, 2);
+        QVERIFY2(withPassword.err.startsWith(QStringLiteral("telmorax: TELMORAX_DATABASE: The database URL holds a password")), qPrintable(withPassword.err));
+        QVERIFY(!m_seen.contains("db-secret-7"));
+        m_env.clear();
+        QSettings(m_home.filePath(QStringLiteral("config/Quillhaven/Quillhaven.ini")), QSettings::IniFormat).remove(QStringLiteral("telmorax/Settings/TeamDatabase"));
+    }
+
     void manyCommandsAllAnswered()
     {
         OpenArenaServer server(QStringLiteral("many-pw"));
